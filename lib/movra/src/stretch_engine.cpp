@@ -1,6 +1,7 @@
 #include "movra/stretch_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -68,6 +69,7 @@ void STRETCH_ENGINE::Reset()
 {
     inFill_ = outFill_ = 0;
     entry_ = 0;
+    drift_ = 0;
     vote_ = 0;
     lastSign_ = 1;
     peakOffset_ = 0;
@@ -79,6 +81,7 @@ void STRETCH_ENGINE::SetStep(int step)
 {
     step_ = std::clamp(step, kMinStep, kMaxStep);
     entry_ = 0;
+    drift_ = 0;
 }
 
 double STRETCH_ENGINE::SpeedOf(int step)
@@ -205,8 +208,26 @@ void STRETCH_ENGINE::Vote(size_t length)
 void STRETCH_ENGINE::Play(size_t length, std::vector<int16_t>& out)
 {
     const Pattern& p = PatternAt(step_);
-    const int k = p.entries[entry_ % static_cast<size_t>(p.size)];
+    const int planned = std::max(0, p.entries[entry_ % static_cast<size_t>(p.size)]);
     entry_ = (entry_ + 1) % static_cast<size_t>(p.size);
+    // Periods differ in length, so playing the pattern by count alone drifts from its speed
+    // (half a percent at 2.5x). The copies are chosen among those the pattern uses to keep the
+    // output nearest its due length; the pattern decides a tie, so an even signal follows it
+    // exactly. `drift_` is (written - due) times the pattern's size, in whole samples.
+    int fewest = planned, most = planned, played = 0;
+    for (int i = 0; i < p.size; ++i)
+    {
+        const int e = std::max(0, p.entries[i]);
+        fewest = std::min(fewest, e);
+        most = std::max(most, e);
+        played += e;
+    }
+    const int64_t len = static_cast<int64_t>(length);
+    const int64_t base = drift_ - len * played;
+    int k = planned;
+    for (int c = fewest; c <= most; ++c)
+        if (std::llabs(base + c * len * p.size) < std::llabs(base + k * len * p.size)) k = c;
+    drift_ = base + k * len * p.size;
     if (k < 1) return; // dropped
     const int16_t* period = in_.data();
     const int16_t second = length > 1 ? period[1] : period[0];

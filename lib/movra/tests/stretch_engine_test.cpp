@@ -70,7 +70,8 @@ TEST(StretchEngine, OutputLengthFollowsTheSpeedOfEveryStep)
         s.SetStep(step);
         const auto out = Stretch(s, speech, 1000);
         const double ratio = static_cast<double>(out.size()) / speech.size();
-        EXPECT_NEAR(ratio * STRETCH_ENGINE::SpeedOf(step), 1.0, 0.03) << "step " << step;
+        // Periods differ in length: the copies must follow the length due, not just the count.
+        EXPECT_NEAR(ratio * STRETCH_ENGINE::SpeedOf(step), 1.0, 0.002) << "step " << step;
     }
 }
 

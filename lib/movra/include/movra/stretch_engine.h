@@ -1,6 +1,8 @@
 // The time-scale change of OBJ_STRETCHER on the mono mix: pitch periods are cut from the
 // signal and, by the step's pattern, played once, several times or dropped, so the speed
-// changes and the pitch does not.
+// changes and the pitch does not. Since periods differ in length, each period gets the number of
+// copies, among those its pattern uses, that keeps the output nearest its due length; the
+// pattern's own entry decides a tie.
 //
 // Periods run from rate/395 to rate/91 samples (voices of 395 Hz down to 91 Hz); a period ends at
 // the zero crossing before the largest peak of the prevailing polarity found between one minimum
@@ -62,6 +64,7 @@ private:
     std::array<int16_t, kOutputSize> out_{};
     size_t inFill_ = 0, outFill_ = 0;
     size_t entry_ = 0;
+    int64_t drift_ = 0; // output written minus output due, times the pattern's size
     int vote_ = 0;
     int lastSign_ = 1;
     size_t peakOffset_ = 0; // where the last period's peak lies after the buffer start
