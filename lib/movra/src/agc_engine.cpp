@@ -8,9 +8,15 @@ namespace
 constexpr double kFrameMs = 25.6;
 constexpr int kMeanHalves = 30;      // the level the gain aims at: about 0.38 s
 constexpr int kPeakHalves = 28;      // the output frame and the 13 frames ahead of it
-constexpr double kPeakHeadroom = 4;  // loudest half frame may reach 4 x the target
+constexpr double kPeakHeadroom = 8;  // loudest half frame may reach 8 x the target
 constexpr double kFullScale = 32000; // what the loudest sample ahead may be raised to
 constexpr double kSpike = 4;         // a half frame this far above both neighbours is a click
+// Speech peaks stand ten or more times above its mean level: a frame gain that kept every
+// peak under full scale sat 1.5 dB under the target. The frame gain may drive the loudest
+// sample ahead up to this many times full scale; the peak limiter takes such samples down on
+// their own, within 1.5 ms before them and over 40 ms after.
+constexpr double kLimiterRange = 4;
+constexpr double kLimiterAttackMs = 1.5, kLimiterReleaseMs = 40;
 } // namespace
 
 AGC_ENGINE::AGC_ENGINE()
@@ -25,6 +31,9 @@ bool AGC_ENGINE::Reinit(int rate)
     frame_ = static_cast<size_t>(rate * kFrameMs / 1000);
     delay_.assign(frame_ * kDelayFrames, 0);
     partial_.assign(frame_, 0);
+    attack_ = std::clamp<size_t>(static_cast<size_t>(rate * kLimiterAttackMs / 1000), 1, frame_);
+    release_ = 1 - std::exp(-1000.0 / (kLimiterReleaseMs * rate));
+    limit_.assign(frame_ + attack_, 1.0);
     SetLevel(level_);
     Reset();
     return true;
@@ -48,6 +57,7 @@ void AGC_ENGINE::Reset()
     realFrames_ = 0;
     gain_ = applied_ = kStartGain;
     quietFrames_ = 0;
+    reduction_ = 1;
 }
 
 void AGC_ENGINE::Process(const int16_t* in, size_t count, std::vector<int16_t>& out)
@@ -131,20 +141,56 @@ void AGC_ENGINE::Frame(std::vector<int16_t>& out, size_t keep)
 
     const double from = applied_;
     gain_ = ChooseGain();
-    // The gain at the end of this frame also starts the next one: neither may be driven past
-    // full scale. Normally the look-ahead in ChooseGain has brought the gain down already.
-    const int nearPeak = std::max(peaks_[outSlot], peaks_[(outSlot + 1) % kDelayFrames]);
-    if (nearPeak > 0) gain_ = std::min(gain_, kFullScale / nearPeak);
+    // The gain at the end of this frame also starts the next one: neither may drive a sample
+    // past kLimiterRange times full scale, which the limiter could not take down smoothly.
+    // Normally the look-ahead in ChooseGain has brought the gain down already.
+    const size_t nextSlot = (outSlot + 1) % kDelayFrames;
+    const int nearPeak = std::max(peaks_[outSlot], peaks_[nextSlot]);
+    if (nearPeak > 0) gain_ = std::min(gain_, kLimiterRange * kFullScale / nearPeak);
     applied_ = gain_;
     // Ramp across the frame so a gain step makes no click.
+    const auto rampAt = [&](size_t i)
+    { return i < frame_ ? from + (gain_ - from) * static_cast<double>(i + 1) / frame_ : gain_; };
+    const int16_t* next = delay_.data() + nextSlot * frame_;
+    const bool limiting = Limits(src, next, rampAt);
     const size_t base = out.size();
     out.resize(base + keep);
     for (size_t i = 0; i < keep; ++i)
     {
-        const double g = from + (gain_ - from) * static_cast<double>(i + 1) / frame_;
+        double g = rampAt(i);
+        if (limiting || reduction_ < 1)
+        {
+            reduction_ = std::min(limit_[i], reduction_ + (1 - reduction_) * release_);
+            g *= reduction_;
+        }
         const double v = std::round(src[i] * g);
         out[base + i] = static_cast<int16_t>(std::clamp(v, -32766.0, 32767.0));
     }
+}
+
+template <typename RAMP>
+bool AGC_ENGINE::Limits(const int16_t* src, const int16_t* next, RAMP rampAt)
+{
+    // limit_[i]: the most the output frame's sample i may keep of its ramped gain, so that no
+    // sample of this frame or of the next one's first attack_ samples passes full scale, each
+    // such sample reached by a straight slope over the attack_ samples before it.
+    std::fill(limit_.begin(), limit_.end(), 1.0);
+    bool any = false;
+    const size_t span = frame_ + attack_;
+    for (size_t j = 0; j < span; ++j)
+    {
+        const int x = j < frame_ ? src[j] : next[j - frame_];
+        const double peak = std::abs(x) * rampAt(j);
+        if (peak <= kFullScale) continue;
+        any = true;
+        const double need = kFullScale / peak;
+        for (size_t back = 0; back <= attack_ && back <= j; ++back)
+        {
+            const double slope = need + (1 - need) * static_cast<double>(back) / (attack_ + 1);
+            limit_[j - back] = std::min(limit_[j - back], slope);
+        }
+    }
+    return any;
 }
 
 double AGC_ENGINE::ChooseGain()
@@ -166,13 +212,15 @@ double AGC_ENGINE::ChooseGain()
     int samplePeak = 0;
     for (int p : peaks_)
         samplePeak = std::max(samplePeak, p);
-    double wanted = std::min({byMean, kPeakHeadroom * byPeak, maxGain_});
-    if (samplePeak > 0) wanted = std::min(wanted, kFullScale / samplePeak);
+    double bound = std::min(kPeakHeadroom * byPeak, maxGain_);
+    if (samplePeak > 0) bound = std::min(bound, kLimiterRange * kFullScale / samplePeak);
+    double wanted = std::min(byMean, bound);
     if (quietFrames_ > 0) wanted = std::min(wanted, gain_);
 
     if (wanted >= gain_) return std::min(wanted, gain_ * rise_);
-    // Falling: quickly but smoothly (the look-ahead leaves 13 frames for it), at once when the
-    // level jumps by more than 20 dB.
-    if (wanted < gain_ / 10) return wanted;
-    return std::max(wanted, gain_ * 0.75);
+    // At once when the level jumps by more than 20 dB, or when a peak ahead needs it (the
+    // look-ahead leaves 13 frames for it); otherwise the gain falls as gently as it rises, so
+    // the dips at loud syllables do not pull the speech under its target.
+    if (wanted < gain_ / 10 || gain_ > bound) return wanted;
+    return std::max(wanted, gain_ / rise_);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +147,19 @@ TEST(AgcEngine, RaisesQuietSpeechAndNeverLeavesTheRange)
     // Speech peaks are foreseen and held below full scale, not clipped.
     for (size_t i = from; i < to; ++i)
         ASSERT_LT(std::abs(static_cast<int>(out[i])), 32766) << i;
+    // Held down on their own: the speech around them stays at the target once the gain is not
+    // at its limit (level 96, the second time). Its level is the mean of the 0.4 s windows
+    // louder than a quarter of the loudest.
+    const size_t again = quiet.size() + square.size() + agc.Latency();
+    std::vector<double> windows;
+    for (size_t at = again + 8000; at + 3200 <= again + quiet.size(); at += 3200)
+        windows.push_back(MeanAbs(out, at, at + 3200));
+    const double loudest = *std::max_element(windows.begin(), windows.end());
+    double sum = 0;
+    int count = 0;
+    for (double w : windows)
+        if (w > loudest / 4) sum += w, ++count;
+    EXPECT_NEAR(20 * std::log10(sum / count / AGC_ENGINE::kTarget), 0.0, 0.6);
 }
 
 TEST(AgcEngine, IsolatedClickDoesNotDuckTheGain)

@@ -4,6 +4,8 @@
 // leaves 13 frames later, so the gain can drop before a loud passage reaches the output. The
 // gain aims at a mean absolute amplitude of 3000, never exceeds 10^(level/20), rises by at
 // most `level` dB per second and starts at 0.5; what is written is limited to -32766..32767.
+// A sample the frame's gain would drive past full scale is taken down on its own by a peak
+// limiter (1.5 ms attack, 40 ms release), so one loud peak does not lower a whole stretch.
 //
 // Use: Reinit(rate) for each new rate (false outside 1000..192000 Hz: the object throws
 // LOGIC_ERROR), SetLevel when the parameter changes, Process for every block (output comes in
@@ -49,6 +51,7 @@ private:
     void Reset();
     void Frame(std::vector<int16_t>& out, size_t keep);
     double ChooseGain();
+    template <typename RAMP> bool Limits(const int16_t* src, const int16_t* next, RAMP rampAt);
 
     int rate_ = 8000;
     int level_ = 30;
@@ -64,4 +67,10 @@ private:
     size_t realFrames_ = 0;        // frames in the delay line that hold real input
     double gain_ = kStartGain, applied_ = kStartGain;
     int quietFrames_ = 0; // frames in a row judged background
+    // The peak limiter: its attack in samples, its release per sample, what each sample of the
+    // output frame may keep at most, and the reduction now applied.
+    size_t attack_ = 1;
+    double release_ = 0;
+    std::vector<double> limit_;
+    double reduction_ = 1;
 };
