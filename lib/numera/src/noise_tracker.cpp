@@ -18,6 +18,12 @@ constexpr double kTiny = 1e-10;
 // estimate would otherwise undercut several times over.
 constexpr int kSubWindows = 8;
 constexpr double kRiseSmoothing = 0.7, kMinimumFactor = 1.2;
+// The lift is held to 50 dB over the least power of a single frame in the last 32 sub-windows
+// (9.2 s): that lies 25 to 30 dB under the mean of a steady noise, so a noise that rises by
+// 20 dB and more is followed as before, while speech that pauses in digital silence, or over
+// very little noise, keeps its own quiet spells: they are not taken for noise.
+constexpr int kFloorSubWindows = 32;
+constexpr double kFloorRange = 1e5;
 } // namespace
 
 NoiseTracker::NoiseTracker(int bins, int subFrames)
@@ -25,6 +31,8 @@ NoiseTracker::NoiseTracker(int bins, int subFrames)
       smooth_(static_cast<size_t>(bins), 0.0), minNow_(static_cast<size_t>(bins), HUGE_VAL),
       minAll_(static_cast<size_t>(bins), HUGE_VAL),
       subMins_(kSubWindows, std::vector<double>(static_cast<size_t>(bins), HUGE_VAL)),
+      floorNow_(static_cast<size_t>(bins), HUGE_VAL), floor_(static_cast<size_t>(bins), HUGE_VAL),
+      subFloors_(kFloorSubWindows, std::vector<double>(static_cast<size_t>(bins), HUGE_VAL)),
       subLength_(std::max(subFrames, 1))
 {
 }
@@ -36,17 +44,25 @@ void NoiseTracker::FollowMinimum(const std::vector<double>& power)
         smooth_[k] =
             smoothed_ ? kRiseSmoothing * smooth_[k] + (1 - kRiseSmoothing) * power[k] : power[k];
         minNow_[k] = std::min(minNow_[k], smooth_[k]);
+        floorNow_[k] = std::min(floorNow_[k], power[k]);
     }
     smoothed_ = true;
     if (++subFrames_ < subLength_) return;
     subFrames_ = 0;
     subMins_[subAt_].swap(minNow_);
     subAt_ = (subAt_ + 1) % subMins_.size();
+    subFloors_[floorAt_].swap(floorNow_);
+    floorAt_ = (floorAt_ + 1) % subFloors_.size();
     std::fill(minNow_.begin(), minNow_.end(), HUGE_VAL);
+    std::fill(floorNow_.begin(), floorNow_.end(), HUGE_VAL);
     std::fill(minAll_.begin(), minAll_.end(), HUGE_VAL);
+    std::fill(floor_.begin(), floor_.end(), HUGE_VAL);
     for (const auto& m : subMins_)
         for (size_t k = 0; k < noise_.size(); ++k)
             minAll_[k] = std::min(minAll_[k], m[k]);
+    for (const auto& m : subFloors_)
+        for (size_t k = 0; k < noise_.size(); ++k)
+            floor_[k] = std::min(floor_[k], m[k]);
 }
 
 void NoiseTracker::Prime(const std::vector<double>& meanPower)
@@ -77,7 +93,9 @@ void NoiseTracker::Update(const std::vector<double>& power, double smoothing)
         const double expected = (1 - p) * power[k] + p * noise_[k];
         noise_[k] = std::max(smoothing * noise_[k] + (1 - smoothing) * expected, kTiny);
         // Until the window has been filled once the minimum is unknown (HUGE_VAL) and ignored.
-        if (minAll_[k] < HUGE_VAL) noise_[k] = std::max(noise_[k], kMinimumFactor * minAll_[k]);
+        if (minAll_[k] < HUGE_VAL)
+            noise_[k] =
+                std::max(noise_[k], std::min(kMinimumFactor * minAll_[k], kFloorRange * floor_[k]));
     }
 }
 

@@ -1,7 +1,8 @@
 // Per-bin noise power estimate for the suppressor, driven by the probability that speech is
 // present (a soft decision per bin, so the estimate keeps moving during speech). A noise that
 // rises is followed by its minimum over the last 1.5 s or so: when even the quietest spell
-// lies well above the estimate, the estimate is lifted to it.
+// lies well above the estimate, the estimate is lifted to it, by at most 50 dB over the least
+// power of a frame in the last 9 s, so the quiet spells of clean speech are not taken for noise.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,11 @@ private:
     // filled and over each of the last kSubWindows sub-windows.
     std::vector<double> smooth_, minNow_, minAll_;
     std::vector<std::vector<double>> subMins_;
+    // The least power of a single frame: in the sub-window being filled, over the last
+    // kFloorSubWindows of them, and in each of those.
+    std::vector<double> floorNow_, floor_;
+    std::vector<std::vector<double>> subFloors_;
+    std::size_t floorAt_ = 0;
     int subFrames_ = 0, subLength_;
     bool smoothed_ = false;
     std::size_t subAt_ = 0;

@@ -252,6 +252,31 @@ TEST(ClearVoice, KeepsSpeechWhileItRemovesTheNoiseBetweenWords)
     EXPECT_NEAR(Db(speechOut / speechIn), 0.0, 2.5);
 }
 
+TEST(ClearVoice, LeavesSpeechWithNoNoiseUnderItAlmostAsItIs)
+{
+    // With no noise to remove the output should be the speech itself: the quiet spells within
+    // its words must not be taken for a noise that has risen.
+    for (int rate : {8000, 16000})
+        for (int sentence : {0, 4})
+        {
+            const auto clean = material::Speech(rate, sentence);
+            Suppressor s(rate, 20, 0);
+            const auto out = s.Run(clean);
+            double dot = 0, energy = 0;
+            for (size_t i = 0; i < clean.size(); ++i)
+            {
+                dot += static_cast<double>(out[i]) * clean[i];
+                energy += static_cast<double>(clean[i]) * clean[i];
+            }
+            const double alpha = dot / energy;
+            double error = 0;
+            for (size_t i = 0; i < clean.size(); ++i)
+                error += std::pow(out[i] - alpha * clean[i], 2);
+            EXPECT_GT(Db(alpha * alpha * energy / error), 30.0) << rate << " Hz, " << sentence;
+            EXPECT_NEAR(20 * std::log10(alpha), 0.0, 0.5) << rate << " Hz, " << sentence;
+        }
+}
+
 TEST(ClearVoice, LineOptionCutsWhatLiesOutsideTheTelephoneBand)
 {
     const int rate = 16000;
