@@ -15,6 +15,13 @@ constexpr double kFast = 0.85; // S: about seven frames
 constexpr double kSlow = 0.98; // L: about fifty frames
 constexpr double kMean = 0.98; // the long-run mean the deviation is taken from
 constexpr int kWarmUp = 30;    // frames that only learn the background
+// The second test: many talkers move the envelope as much as a voice rising out of them, but
+// the level of the band stays within about 6 dB over its median. A voice starting 5 dB over
+// such babble lifts it 10 dB and more: found when the level has stood threshold / 100 dB over
+// the background's for four frames running (64 ms), which no noise alone reaches. The
+// background's level follows its median, up or down 0.05 dB a frame (3 dB a second).
+constexpr int kLoudFrames = 4;
+constexpr double kLevelStepDb = 0.05;
 } // namespace
 
 SPEECH_DETECTOR::SPEECH_DETECTOR()
@@ -27,6 +34,8 @@ bool SPEECH_DETECTOR::Reinit(int rate)
     found_ = false;
     foundAt_ = -1;
     score_ = 0;
+    backgroundDb_ = 0;
+    loudFrames_ = 0;
     fill_ = 0;
     consumed_ = 0;
     frames_ = 0;
@@ -92,12 +101,15 @@ void SPEECH_DETECTOR::Analyse()
     std::vector<double>& s = spectrum_;
     // Weighted log power, laid out as an even sequence so that its transform is real.
     double logPower[1025]; // n / 2 + 1 for the largest frame
+    double band = 0;
     for (int k = 0; k < bins; ++k)
     {
         const double re = s[static_cast<size_t>(k)];
         const double im = (k > 0 && k < n_ / 2) ? s[static_cast<size_t>(n_ - k)] : 0;
+        if (k >= lowBin_ && k <= highBin_) band += re * re + im * im;
         logPower[k] = std::log(re * re + im * im + 0.01) * weight_[static_cast<size_t>(k)];
     }
+    const double levelDb = 10 * std::log10(band / n_ + 1);
     for (int k = 0; k < bins; ++k)
         s[static_cast<size_t>(k)] = logPower[k];
     for (int k = 1; k < n_ / 2; ++k)
@@ -118,6 +130,14 @@ void SPEECH_DETECTOR::Analyse()
     numera::sor_forward(fft_, s.data());
 
     ++frames_;
+    if (frames_ <= kWarmUp)
+        backgroundDb_ += (levelDb - backgroundDb_) / frames_;
+    else
+    {
+        const double excess = levelDb - backgroundDb_;
+        loudFrames_ = excess * 100 > threshold_ ? loudFrames_ + 1 : 0;
+        backgroundDb_ += excess > 0 ? kLevelStepDb : -kLevelStepDb;
+    }
     double sum = 0;
     for (int k = lowBin_; k <= highBin_; ++k)
     {
@@ -137,5 +157,5 @@ void SPEECH_DETECTOR::Analyse()
         sum += std::max(0.0, fast_[b] / (slow_[b] + 0.005) - 1.3);
     }
     score_ = 100 * sum;
-    if (frames_ > kWarmUp && score_ > threshold_) found_ = true;
+    if (frames_ > kWarmUp && (score_ > threshold_ || loudFrames_ >= kLoudFrames)) found_ = true;
 }

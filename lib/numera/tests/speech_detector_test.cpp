@@ -42,7 +42,9 @@ TEST(SpeechDetector, StaysQuietOnSilenceAndSteadyNoise)
         const std::vector<std::vector<int16_t>> inputs = {
             std::vector<int16_t>(n, 0), material::ScaledToRms(material::WhiteNoise(n, 5), 300),
             material::ScaledToRms(material::WhiteNoise(n, 6), 8000),
-            material::ScaledToRms(material::PinkNoise(n, 7), 2000)};
+            material::ScaledToRms(material::PinkNoise(n, 7), 2000),
+            // Many talkers: their envelope comes and goes like a voice's, their level does not.
+            material::ScaledToRms(material::BabbleNoise(rate, n * 3, 3), 2000)};
         for (size_t i = 0; i < inputs.size(); ++i)
         {
             SPEECH_DETECTOR d;
@@ -61,18 +63,26 @@ TEST(SpeechDetector, FindsSpeechAfterNoiseCloseToItsStart)
         const auto speech = material::Speech(rate, 2);
         std::vector<int16_t> clean(static_cast<size_t>(rate) * 5, 0);
         clean.insert(clean.end(), speech.begin(), speech.end());
-        const auto noisy = material::MixAtSnr(clean, material::WhiteNoise(clean.size(), 3), 10);
         const auto onset = static_cast<int64_t>(Onset(clean));
-        SPEECH_DETECTOR d;
-        ASSERT_TRUE(d.Reinit(rate));
-        // Fed in odd pieces, as messages come.
-        bool found = false;
-        for (size_t at = 0; at < noisy.size() && !found; at += 999)
-            found = d.Feed(noisy.data() + at, std::min<size_t>(999, noisy.size() - at));
-        ASSERT_TRUE(found) << rate;
-        EXPECT_GE(d.FoundAt(), onset - rate / 10) << rate;
-        EXPECT_LE(d.FoundAt(), onset + rate * 15 / 100) << rate;
-        EXPECT_GT(d.LastScore(), 800);
+        // White noise 10 dB under the speech, and six other talkers only 5 dB under it: over
+        // them the first syllable of this sentence hardly stands out, the second must be found.
+        const std::vector<int16_t> inputs[] = {
+            material::MixAtSnr(clean, material::WhiteNoise(clean.size(), 3), 10),
+            material::MixAtSnr(clean, material::BabbleNoise(rate, clean.size(), 5), 5)};
+        const int64_t within[] = {rate * 15 / 100, rate * 4 / 10};
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& noisy = inputs[i];
+            SPEECH_DETECTOR d;
+            ASSERT_TRUE(d.Reinit(rate));
+            // Fed in odd pieces, as messages come.
+            bool found = false;
+            for (size_t at = 0; at < noisy.size() && !found; at += 999)
+                found = d.Feed(noisy.data() + at, std::min<size_t>(999, noisy.size() - at));
+            ASSERT_TRUE(found) << rate;
+            EXPECT_GE(d.FoundAt(), onset - rate / 10) << rate;
+            EXPECT_LE(d.FoundAt(), onset + within[i]) << rate << " input " << i;
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 // follows the deviation of that envelope from its long-run mean with a fast running average S
 // and a slow running average L of its magnitude: steady noise of any level keeps S / L near 0,
 // a voice rising out of it drives S / L well above 1. Speech is found when 100 x the sum of
-// max(0, S / (L + 0.005) - 1.3) exceeds the threshold.
+// max(0, S / (L + 0.005) - 1.3) exceeds the threshold, or when the power of the band has stood
+// threshold / 100 dB over its background level (its running median) for four frames: babble
+// moves the envelope as much as a voice does, but not its level that far.
 //
 // Use: Reinit(rate) (false at 4000 Hz and below: the object then lets sound through), then
 // Feed blocks of the mono mix until it answers true; FoundAt says where. Rearm looks for the
@@ -57,7 +59,9 @@ private:
     std::vector<double> window_, weight_, spectrum_, mean_, fast_, slow_;
     std::vector<int16_t> frame_; // the last N samples
     size_t fill_ = 0;
-    int64_t consumed_ = 0; // samples taken since Reinit
+    int64_t consumed_ = 0;    // samples taken since Reinit
+    double backgroundDb_ = 0; // the level of the band when no voice rises out of it
+    int loudFrames_ = 0;      // frames in a row that stood over it by the threshold
     int frames_ = 0;
     bool found_ = false;
     int64_t foundAt_ = -1;
