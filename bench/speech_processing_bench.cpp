@@ -158,6 +158,34 @@ double LogSpectralDistance(const Samples& clean, const Samples& test, int rate)
     return count ? sum / count : 0;
 }
 
+// Scale-invariant SDR of `test` against `clean` (zero-mean, whole signal), in dB; `levelDb`
+// gets the scale of the clean speech found in the output, 20 log10(alpha).
+double SiSdr(const Samples& clean, const Samples& test, double* levelDb)
+{
+    const size_t n = std::min(clean.size(), test.size());
+    double ms = 0, my = 0;
+    for (size_t i = 0; i < n; ++i)
+        ms += clean[i], my += test[i];
+    ms /= static_cast<double>(n);
+    my /= static_cast<double>(n);
+    double sy = 0, ss = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        sy += (test[i] - my) * (clean[i] - ms);
+        ss += (clean[i] - ms) * (clean[i] - ms);
+    }
+    const double alpha = sy / ss;
+    double target = 0, error = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = alpha * (clean[i] - ms);
+        target += t * t;
+        error += std::pow(test[i] - my - t, 2);
+    }
+    if (levelDb) *levelDb = 20 * std::log10(std::fabs(alpha));
+    return 10 * std::log10(target / std::max(error, 1e-9));
+}
+
 std::vector<double> NoiseOfKind(const std::string& kind, int rate, size_t n)
 {
     if (kind == "white") return material::WhiteNoise(n, 1);
@@ -181,6 +209,9 @@ void DenoiserTable()
                 "segSNR", "atten", "LSD", "segSNR", "atten", "", "segSNR", "atten", "LSD");
     double worst[2] = {1e9, 1e9};
     double worstMargin = 1e9;
+    // Over white, pink and babble noise at both rates: SI-SDR gains and the speech level kept.
+    double sdrGain[2] = {0, 0}, level[2] = {0, 0};
+    int scored = 0;
     for (int rate : {8000, 16000})
     {
         bool spoken = false;
@@ -208,8 +239,22 @@ void DenoiserTable()
                     ours[mode] = cell;
                 }
                 std::printf("%-6d %-7s %4.0f | %s |", rate, kind.c_str(), snr, ours[1].c_str());
+                const double sdrIn = SiSdr(clean, noisy, nullptr);
+                if (kind != "line")
+                {
+                    double l = 0;
+                    sdrGain[0] += SiSdr(clean, Denoise(noisy, rate, 1, 20), &l) - sdrIn;
+                    level[0] += l;
+                    ++scored;
+                }
 #ifdef BENCH_HAVE_SPEEXDSP
                 const Samples spx = reference::SpeexDenoise(noisy, rate, 20);
+                if (kind != "line")
+                {
+                    double l = 0;
+                    sdrGain[1] += SiSdr(clean, spx, &l) - sdrIn;
+                    level[1] += l;
+                }
                 const double spxGain = SegmentalSnr(clean, spx, rate) - before;
                 const double margin = gain[1] - spxGain;
                 if (kind != "line") worstMargin = std::min(worstMargin, margin);
@@ -227,6 +272,32 @@ void DenoiserTable()
     if (worstMargin < 1e9)
         std::printf("; smallest lead over speexdsp on white, pink, babble %+.2f dB (goal +1.00)",
                     worstMargin);
+    std::printf("\n");
+    if (scored > 0)
+    {
+        std::printf("over white, pink and babble (microphone): mean SI-SDR gain %+.2f dB, speech "
+                    "level kept %+.2f dB (goal within 0.5)",
+                    sdrGain[0] / scored, level[0] / scored);
+#ifdef BENCH_HAVE_SPEEXDSP
+        std::printf("; speexdsp %+.2f dB, %+.2f dB", sdrGain[1] / scored, level[1] / scored);
+#endif
+        std::printf("\n");
+    }
+    // What each does to speech with no noise at all: an ideal suppressor leaves it as it is.
+    std::printf("clean speech alone (goal: LSD <= 1.5, SI-SDR >= 30 dB):");
+    for (int rate : {8000, 16000})
+    {
+        const Samples clean = material::Speech(rate, 0);
+        const Samples out = Denoise(clean, rate, 1, 20);
+        std::printf(" %d Hz ours LSD %.2f SI-SDR %.1f dB", rate,
+                    LogSpectralDistance(clean, out, rate), SiSdr(clean, out, nullptr));
+#ifdef BENCH_HAVE_SPEEXDSP
+        const Samples spx = reference::SpeexDenoise(clean, rate, 20);
+        std::printf(", speexdsp LSD %.2f SI-SDR %.1f dB", LogSpectralDistance(clean, spx, rate),
+                    SiSdr(clean, spx, nullptr));
+#endif
+        std::printf(";");
+    }
     std::printf("\n");
 }
 
